@@ -6,13 +6,11 @@
 
 namespace dravlin {
 
-// How one run reaches its server.
+// How one run reaches its server: decided once for the task's address and set on every request,
+// so that libcurl never reads the environment again for a host a redirect leads to.
 struct ProxyChoice {
-    // True when the system's setting decides: CURLOPT_PROXY is set to `address` ("" for direct).
-    // False when libcurl reads the environment itself (https_proxy, http_proxy, all_proxy, no_proxy).
-    bool fromSystem = false;
-    // The proxy in curl's form ("http://host:port"), or "" for direct. With fromSystem false it is
-    // the environment's proxy for the task's scheme, which only decides how to authenticate.
+    bool fromSystem = false;  // the system's setting decided, not the environment
+    // The proxy in curl's form ("http://host:port"), or "" for direct.
     std::string address;
 };
 
@@ -40,6 +38,10 @@ std::string ChooseProxy(const std::string &url, const std::string &proxyList, co
 // <SCHEME>_PROXY (not for http), then all_proxy and ALL_PROXY; "" if none is set. read returns ""
 // for an unset variable.
 std::string EnvironmentProxy(const std::string &scheme, const std::function<std::string(const char *)> &read);
+
+// Whether a no_proxy list ("localhost,.corp.example, 10.0.0.1", "*" for all) names host, as curl
+// reads it: an entry names itself and every name below it; a leading dot changes nothing.
+bool NoProxyNames(const std::string &noProxy, const std::string &host);
 
 // Whether a proxy address carries credentials ("http://user:secret@host:port").
 bool HasCredentials(const std::string &proxy);
