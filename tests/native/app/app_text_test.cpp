@@ -87,6 +87,13 @@ TEST(WorkflowText, EndingsOutcomesPromptsAndExitCodes) {
     }
 }
 
+TEST(WorkflowText, AddressesLoseTheirUserInformation) {
+    EXPECT_EQ(WithoutUserInfo(L"Halden.exe /quiet /source \"https://admin:S3cret@mirror.example/a@b/x.img\" /log l.txt"),
+              L"Halden.exe /quiet /source \"https://***@mirror.example/a@b/x.img\" /log l.txt");
+    EXPECT_EQ(WithoutUserInfo(L"下载 http://u:p@w@host:8080?x=@y 到 C:\\x, ftp://a@b"), L"下载 http://***@host:8080?x=@y 到 C:\\x, ftp://***@b");
+    EXPECT_EQ(WithoutUserInfo(L"https://mirror.example/x@y.img mail@example.org"), L"https://mirror.example/x@y.img mail@example.org");
+}
+
 TEST(ImageSource, MirrorAddressReplacesTheDefaultOnlyWhenUsable) {
     bool refused = true;
     EXPECT_EQ(ChooseImageUrl(nullptr, refused), kImageUrl);
