@@ -140,19 +140,39 @@ TEST(Workflow, NothingStartsWithoutRoomFolderOrFileAndTheMarkerStays) {
     EXPECT_EQ(flow.CurrentPhase(), Phase::ReadyToInstall);
 }
 
-TEST(Workflow, EveryFailedDownloadIsLoggedWithItsCodeAndItsImageDeletedBeforeThePrompt) {
+// The image goes first, so that a full drive has room for the record; the record says why.
+TEST(Workflow, EveryFailedDownloadDeletesItsImageThenLogsItsCodeAndReasonBeforeThePrompt) {
     const struct {
         int code;
+        EngineFailure failure;
+        std::wstring record;
         Outcome outcome;
-    } endings[] = {{201, Outcome::SizeQueryFailed}, {202, Outcome::CannotSave}, {203, Outcome::Interrupted},
-                   {204, Outcome::OtherDownloadError}, {302, Outcome::DownloadAborted}};
+    } endings[] = {
+        {201, {}, L"下载失败 201", Outcome::SizeQueryFailed},
+        {201, {DownloadHttpRefused, 404, -1, "HTTP 404 Not Found"}, L"下载失败 201 HTTP 404 Not Found",
+         Outcome::SizeQueryFailed},
+        {202, {DownloadCannotSave, 0, -1, "cannot open"}, L"下载失败 202 cannot open", Outcome::CannotSave},
+        {203, {DownloadConnectionBroken, 206, -1, "Recv failure: Connection reset by peer"},
+         L"下载失败 203 Recv failure: Connection reset by peer", Outcome::Interrupted},
+        // A stall is a broken connection and a full disk a file that cannot be saved, whatever the code.
+        {204, {DownloadStalled, 206, -1, "stalled"}, L"下载失败 204 stalled", Outcome::Interrupted},
+        {204, {DownloadDiskFull, 206, -1, "No space left on device"}, L"下载失败 204 No space left on device",
+         Outcome::CannotSave},
+        {204, {DownloadCannotSave, 206, -1, "someone else changed x.img"}, L"下载失败 204 someone else changed x.img",
+         Outcome::OtherDownloadError},
+        // The status in front where the text does not name it; an address without its password; bytes
+        // of the server's that are no text.
+        {204, {DownloadServerError, 503, 120, "transfer closed \xff"}, L"下载失败 204 HTTP 503 transfer closed ?",
+         Outcome::OtherDownloadError},
+        {204, {DownloadTlsFailure, 0, -1, "SSL: https://admin:S3cret@host/ 证书"},
+         L"下载失败 204 SSL: https://***@host/ 证书", Outcome::OtherDownloadError},
+        {302, {}, L"下载失败 302", Outcome::DownloadAborted}};
     for (const auto &ending : endings) {
         Workflow flow = Downloading();
-        EXPECT_EQ(flow.Handle(Event::Code(Event::DownloadEnded, ending.code)),
-                  (Commands{Do(Command::HideProgress), Do(Command::CloseWaitBox),
-                            Say(Command::Log, L"下载失败 " + std::to_wstring(ending.code)), Do(Command::DeleteImage),
-                            Prompt(ending.outcome)}))
-            << ending.code;
+        EXPECT_EQ(flow.Handle(Event::Ended(ending.code, ending.failure)),
+                  (Commands{Do(Command::HideProgress), Do(Command::CloseWaitBox), Do(Command::DeleteImage),
+                            Say(Command::Log, ending.record), Prompt(ending.outcome)}))
+            << ending.code << " " << ending.failure.text;
         EXPECT_EQ(flow.CurrentPhase(), Phase::ReadyToInstall);
         EXPECT_EQ(flow.Handle(Event::Answer(Event::ImageDeleted, false, L"x.img (32)")), Commands{Say(Command::Log, L"镜像文件未删除 x.img (32)")});
         EXPECT_EQ(flow.Handle({Event::EngineReleased}), Commands{});  // deleted once, not again
